@@ -1,5 +1,6 @@
 // The real program's --list and --export on files they may only read, and a
 // --db path in a missing folder: exit codes, and every byte left as it was.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,15 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/editor/cli.h"
 #include "store/definition_store.h"
 #include "store/seed.h"
+#include "tests/support/loopback_receivers.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillmont::editor {
 namespace {
 
 namespace fs = std::filesystem;
-using quillmont::testing::ReadText;
+namespace testing = quillmont::testing;
+using testing::ReadText;
 
 std::map<std::string, std::string> FilesIn(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -89,6 +93,32 @@ TEST(ExplicitPaths, AMissingFolderIsNamedAndNothingIsCreated) {
   EXPECT_EQ(RunEditor("--db " + missing + "/q.db", scratch.File("out.txt")), 2);
   EXPECT_NE(ReadText(scratch.File("out.txt")).find("the folder " + missing + " does not exist"), std::string::npos);
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// A password written in --db: no message shows it, however malformed the
+// location, and ps stops showing it once the program has read it.
+TEST(ServerLocations, APasswordIsNeverShownAndLeavesTheArguments) {
+  for (const char* location :
+       {"postgresql://noc:Wr0ngPass@[::1/quillmont", "postgresql://noc:Wr0ng%ZZPass@localhost/q",
+        "postgresql://noc:Wr0ng@Pass@localhost/q", "POSTGRESQL://noc:Wr0ngPass@/q?host=/nonexistent",
+        "host=/nonexistent password=Wr0ngPass dbname=q", "host=/none password='Wr0ng Pass' x=y"}) {
+    int code = -1;
+    const std::string out =
+        testing::Output(std::string(QM_EDITOR_BINARY) + " --db \"" + location + "\" --list 2>&1", &code);
+    EXPECT_EQ(code, exit_code::DatabaseRefused) << location << ": " << out;
+    EXPECT_EQ(out.find("Wr0ng"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Pass"), std::string::npos) << out;
+  }
+  testing::SilentServer silent;
+  const std::string pid = testing::Output(
+      std::string(QM_EDITOR_BINARY) + " --db=postgresql://noc:Wr0ngPass@127.0.0.1:" + std::to_string(silent.Port()) +
+      "/q?connect_timeout=10 --list >/dev/null 2>&1 & echo $!");
+  const std::string cmdline = "/proc/" + pid.substr(0, pid.find('\n')) + "/cmdline";
+  EXPECT_TRUE(testing::WaitUntil([&] {
+    return ReadText(cmdline).find("//noc:*********@127.0.0.1:") != std::string::npos;
+  })) << ReadText(cmdline);
+  EXPECT_EQ(ReadText(cmdline).find("Wr0ng"), std::string::npos);
+  ::kill(std::stoi(pid), SIGTERM);
 }
 
 }  // namespace
